@@ -1,0 +1,191 @@
+#pragma once
+
+#include "platform/criteria.h"
+#include "platform/db_error.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QSqlQuery;
+
+namespace qx {
+
+class Recordset;
+class SqlDialect;
+
+// Recordset types as the component names them.
+enum class RecordsetType : int {
+    Dynaset = 2,   // writes go through to the base table
+    Snapshot = 4,  // a read-only copy: any write is refused
+};
+
+// Open options: kReadOnly makes a dynaset refuse writes too.
+constexpr int kReadOnly = 4;
+
+enum class Backend { Sqlite, PostgreSql };
+
+// What a connection string names.
+struct ConnectionInfo {
+    Backend backend = Backend::Sqlite;
+    QString path;      // SQLite file
+    QString host;      // PostgreSQL host name or socket directory (empty: default)
+    int port = -1;     // -1: default
+    QString user;
+    QString password;
+    QString database;  // PostgreSQL database name
+};
+
+// "sqlite:PATH", a plain path, "postgresql://user[:pw]@host[:port]/db",
+// "postgresql://user@/db?host=/socket/dir" (a %2F-encoded socket directory as host works too).
+// Throws DbError(Other) naming what is wrong with the text.
+ConnectionInfo parseConnectionString(const QString& text);
+
+// One open connection to a company database. Every statement goes through here; values are
+// always bound as parameters ("?" placeholders), never spliced into the text.
+// Recordsets keep a reference to their Database: the Database must outlive them.
+class Database {
+public:
+    // Opens the database (creating an empty SQLite file if absent). Throws DbError(Other) with a
+    // one-line description naming what failed.
+    static std::unique_ptr<Database> open(const QString& connectionString);
+    ~Database();
+
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    Backend backend() const;
+    const SqlDialect& dialect() const;
+    const ConnectionInfo& info() const;
+    QString connectionString() const;
+
+    // Runs a statement without a result. Returns the number of rows affected.
+    int execute(const QString& sql, const QVariantList& params = {});
+
+    // Runs execute() and swallows any DbError (schema steps that ignore their failures).
+    // Never call it inside a transaction: on PostgreSQL a failure would abort it.
+    bool executeIgnoringErrors(const QString& sql);
+
+    // source: a table name (no blank in it) or a query text with "?" for each of params.
+    std::unique_ptr<Recordset> openRecordset(const QString& source,
+                                             RecordsetType type = RecordsetType::Dynaset,
+                                             int options = 0, const QVariantList& params = {});
+
+    // Transactions. beginTrans takes the write lock at once (BEGIN IMMEDIATE on SQLite), so
+    // that two workstations never deadlock on upgrading a read lock.
+    void beginTrans();
+    void commitTrans();
+    void rollback();  // never throws; a no-op outside a transaction
+    bool inTransaction() const;
+
+    bool tableExists(const QString& table) const;
+    // Primary-key columns of a table as the database names them (empty when it has none).
+    QStringList primaryKey(const QString& table) const;
+
+    // Low level, for the adapter's own classes: a prepared query with bound values, executed.
+    // Throws DbError mapped by the dialect.
+    QSqlQuery run(const QString& sql, const QVariantList& params);
+
+private:
+    Database();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Commits only when told to; otherwise rolls back when it leaves scope (also on exceptions).
+class Transaction {
+public:
+    explicit Transaction(Database& db) : db_(db) { db_.beginTrans(); }
+    ~Transaction()
+    {
+        if (!done_) db_.rollback();
+    }
+    void commit()
+    {
+        db_.commitTrans();
+        done_ = true;
+    }
+    void rollback()
+    {
+        db_.rollback();
+        done_ = true;
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+// The rows of a table or query, fetched when opened (and again by requery), with the
+// navigation, search and edit operations the component uses.
+class Recordset {
+public:
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    RecordsetType type() const;
+    bool isOpen() const;
+    bool updatable() const;  // a dynaset over a table name, without kReadOnly
+
+    // Navigation over the visible rows (all rows, or the filtered ones).
+    bool bof() const;
+    bool eof() const;
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+    int recordCount() const;
+    int absolutePosition() const;  // -1 at BOF/EOF
+    void setAbsolutePosition(int position);
+
+    // Fields of the current row. Names match without regard to case; an unknown name throws
+    // DbError(Other). A NULL column gives an invalid/null QVariant.
+    int fieldCount() const;
+    QString fieldName(int index) const;
+    bool hasField(const QString& name) const;
+    QVariant field(const QString& name) const;
+    QVariant field(int index) const;
+    // Fast access by row number among the visible rows (for filling grids).
+    QVariant value(int row, int fieldIndex) const;
+    int fieldIndex(const QString& name) const;  // -1 when unknown
+
+    // Find among the visible rows, from the first (findFirst) or after the current (findNext).
+    // On a match the row becomes current; otherwise the position is unchanged and noMatch()
+    // is true. Comparison is exact (text compares as text, numbers as numbers).
+    void findFirst(const Criteria& criteria);
+    void findFirst(const QString& criterionText);  // parsed by Criteria::parse
+    void findNext(const Criteria& criteria);
+    bool noMatch() const;
+
+    // Restricts the visible rows to those matching (in their original order) and moves to the
+    // first; fast on large recordsets (the rows are indexed by the first term's field once).
+    void setFilter(const Criteria& criteria);
+    void clearFilter();
+
+    // Writes to the base table. Refused with DbError(Other) on a snapshot or read-only set.
+    void addNew();
+    void edit();
+    void setField(const QString& name, const QVariant& value);
+    void update();        // inserts or updates the row in the base table; throws mapped errors
+    void cancelUpdate();
+    void deleteCurrent(); // deletes the current row in the base table; RecordDeleted if gone
+
+    void requery();  // fetches the rows again with the same source (filter kept)
+    void close();
+
+private:
+    friend class Database;
+    Recordset();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace qx
