@@ -1,0 +1,451 @@
+#include "platform/database.h"
+#include "platform/sql_dialect.h"
+#include "support/company.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace qx;
+using qx::test::TestBackend;
+
+namespace {
+
+// A small parent/child pair with a foreign key and width-checked texts, made by the test itself.
+class DatabaseTest : public qx::test::BackendTest {
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped()) return;
+        db = qx::test::openFreshDatabase(backend(), &cs);
+        const SqlDialect& sql = db->dialect();
+        db->execute(QStringLiteral("CREATE TABLE qx_parent (%1 PRIMARY KEY, %2, iQty %3)")
+                        .arg(sql.textColumn(QStringLiteral("cCode"), 20),
+                             sql.textColumn(QStringLiteral("cName"), 10), sql.doubleType()));
+        db->execute(QStringLiteral("CREATE TABLE qx_child (id %1 PRIMARY KEY, %2 REFERENCES "
+                                   "qx_parent(cCode), %3)")
+                        .arg(sql.integerType(), sql.textColumn(QStringLiteral("cParent"), 20),
+                             sql.textColumn(QStringLiteral("cNote"), 5)));
+        db->execute(QStringLiteral("CREATE TABLE qx_nokey (cA varchar(10), iB %1)").arg(sql.integerType()));
+        const char* rows[][3] = {{"P1", "一号", "1"}, {"P2", "二号", "2.5"}, {"a'b", "引号", ""}};
+        for (const auto& r : rows)
+            db->execute(QStringLiteral("INSERT INTO qx_parent (cCode, cName, iQty) VALUES (?, ?, ?)"),
+                        {QString::fromUtf8(r[0]), QString::fromUtf8(r[1]),
+                         *r[2] ? QVariant(QString::fromLatin1(r[2]).toDouble()) : QVariant()});
+        for (int i = 1; i <= 6; ++i)
+            db->execute(QStringLiteral("INSERT INTO qx_child (id, cParent, cNote) VALUES (?, ?, ?)"),
+                        {i, i % 2 ? QStringLiteral("P1") : QStringLiteral("P2"),
+                         QStringLiteral("n%1").arg(i)});
+    }
+
+    // The kind of the DbError that f throws (fails the test when it throws none).
+    template <class F>
+    DbErrorKind kindOf(F f)
+    {
+        try {
+            f();
+        } catch (const DbError& e) {
+            return e.kind();
+        }
+        ADD_FAILURE() << "no DbError thrown";
+        return DbErrorKind::Other;
+    }
+
+    int count(const QString& table)
+    {
+        auto rs = db->openRecordset(QStringLiteral("SELECT count(*) AS n FROM ") + table,
+                                    RecordsetType::Snapshot);
+        return rs->field(0).toInt();
+    }
+
+    std::unique_ptr<Database> db;
+    QString cs;
+};
+
+TEST(ConnectionString, ReadsEveryFormTheHostAccepts)
+{
+    EXPECT_EQ(parseConnectionString(QStringLiteral("/tmp/a.db")).path, QStringLiteral("/tmp/a.db"));
+    const auto lite = parseConnectionString(QStringLiteral("sqlite:/tmp/公司.db"));
+    EXPECT_EQ(lite.backend, Backend::Sqlite);
+    EXPECT_EQ(lite.path, QStringLiteral("/tmp/公司.db"));
+
+    const auto tcp = parseConnectionString(QStringLiteral("postgresql://u:p%40w@db.example:6543/acc"));
+    EXPECT_EQ(tcp.backend, Backend::PostgreSql);
+    EXPECT_EQ(tcp.user, QStringLiteral("u"));
+    EXPECT_EQ(tcp.password, QStringLiteral("p@w"));
+    EXPECT_EQ(tcp.host, QStringLiteral("db.example"));
+    EXPECT_EQ(tcp.port, 6543);
+    EXPECT_EQ(tcp.database, QStringLiteral("acc"));
+
+    const auto sock = parseConnectionString(QStringLiteral("postgresql://postgres@/acc?host=/tmp/s d"));
+    EXPECT_EQ(sock.host, QStringLiteral("/tmp/s d"));
+    EXPECT_EQ(sock.database, QStringLiteral("acc"));
+    EXPECT_EQ(sock.port, -1);
+    const auto encoded = parseConnectionString(QStringLiteral("postgresql://postgres@%2Frun%2Fpg:5433/acc"));
+    EXPECT_EQ(encoded.host, QStringLiteral("/run/pg"));
+    EXPECT_EQ(encoded.port, 5433);
+
+    // The fixture's own writer reads back the same parts.
+    EXPECT_EQ(parseConnectionString(qx::test::postgresConnectionString(sock)).host, sock.host);
+
+    for (const char* bad : {"postgresql://u@h:99999/acc", "postgresql://u@h/", "sqlite:",
+                            "postgresql://u@h/acc?sslmode=x"}) {
+        try {
+            parseConnectionString(QString::fromLatin1(bad));
+            ADD_FAILURE() << bad << " accepted";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbErrorKind::Other);
+            EXPECT_TRUE(e.description().contains(QString::fromLatin1(bad))) << bad;
+        }
+    }
+}
+
+TEST(DatabaseOpen, FailureNamesWhatFailedAndWhy)
+{
+    qx::test::ensureApplication();
+    const QString path = QDir::tempPath() + QStringLiteral("/qx-no-such-dir-4711/company.db");
+    try {
+        Database::open(path);
+        ADD_FAILURE() << "opened a file in a missing directory";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbErrorKind::Other);
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("不能打开数据库 ") + path))
+            << e.description().toStdString();
+        EXPECT_FALSE(e.description().contains(QLatin1Char('\n')));
+    }
+
+    // A file that is no database is noticed at once, not at the first query of a window.
+    QTemporaryDir dir;
+    const QString junk = dir.filePath(QStringLiteral("junk.db"));
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    EXPECT_THROW(Database::open(junk), DbError);
+
+    if (qx::test::postgresAvailable()) {
+        ConnectionInfo info = parseConnectionString(qEnvironmentVariable("QX_TEST_PG"));
+        info.database = QStringLiteral("qx_missing_db");
+        try {
+            Database::open(qx::test::postgresConnectionString(info));
+            ADD_FAILURE() << "opened a missing PostgreSQL database";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("/qx_missing_db")))
+                << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("qx_missing_db\"")) ||
+                        e.description().contains(QStringLiteral("does not exist")))
+                << e.description().toStdString();
+        }
+    }
+}
+
+TEST_P(DatabaseTest, NavigationKeepsBofAndEofAsTheComponentExpects)
+{
+    auto empty = db->openRecordset(QStringLiteral("SELECT * FROM qx_parent WHERE cCode = ?"),
+                                   RecordsetType::Snapshot, 0, {QStringLiteral("none")});
+    EXPECT_TRUE(empty->bof());
+    EXPECT_TRUE(empty->eof());
+    EXPECT_EQ(empty->recordCount(), 0);
+    EXPECT_EQ(empty->fieldIndex(QStringLiteral("CNAME")), 1);
+    EXPECT_THROW(empty->field(QStringLiteral("cName")), DbError);
+
+    auto rs = db->openRecordset(QStringLiteral("SELECT cCode, iQty FROM qx_parent ORDER BY cCode"),
+                                RecordsetType::Snapshot);
+    ASSERT_EQ(rs->recordCount(), 3);
+    EXPECT_FALSE(rs->bof());
+    EXPECT_FALSE(rs->eof());
+    EXPECT_EQ(rs->field(QStringLiteral("CCODE")).toString(), QStringLiteral("P1"));
+    rs->moveLast();
+    EXPECT_EQ(rs->absolutePosition(), 2);
+    rs->moveNext();
+    EXPECT_TRUE(rs->eof());
+    EXPECT_FALSE(rs->bof());
+    EXPECT_EQ(rs->absolutePosition(), -1);
+    EXPECT_THROW(rs->moveNext(), DbError);
+    rs->moveFirst();
+    rs->movePrevious();
+    EXPECT_TRUE(rs->bof());
+    EXPECT_FALSE(rs->eof());
+
+    // Numbers come back as numbers, NULL as a null variant.
+    rs->findFirst(QStringLiteral("cCode='P2'"));
+    ASSERT_FALSE(rs->noMatch());
+    EXPECT_EQ(rs->field(QStringLiteral("iQty")).metaType().id(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(rs->field(QStringLiteral("iQty")).toDouble(), 2.5);
+    rs->findFirst(QStringLiteral("cCode='P1'"));
+    EXPECT_DOUBLE_EQ(rs->field(1).toDouble(), 1.0);
+    rs->findFirst(Criteria::eq(QStringLiteral("cCode"), QStringLiteral("a'b")));
+    EXPECT_TRUE(rs->field(QStringLiteral("iQty")).isNull());
+}
+
+TEST_P(DatabaseTest, SnapshotReadOnlyAndQuerySetsRefuseWrites)
+{
+    auto snap = db->openRecordset(QStringLiteral("qx_parent"), RecordsetType::Snapshot);
+    auto readOnly = db->openRecordset(QStringLiteral("qx_parent"), RecordsetType::Dynaset, kReadOnly);
+    auto query = db->openRecordset(QStringLiteral("SELECT * FROM qx_parent"));
+    for (Recordset* rs : {snap.get(), readOnly.get(), query.get()}) {
+        EXPECT_FALSE(rs->updatable());
+        for (int op = 0; op < 3; ++op) {
+            try {
+                if (op == 0) rs->addNew();
+                if (op == 1) rs->edit();
+                if (op == 2) rs->deleteCurrent();
+                ADD_FAILURE() << "write allowed, operation " << op;
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.kind(), DbErrorKind::Other);
+                EXPECT_EQ(e.description(), QStringLiteral("记录集为只读，不能更新。"));
+            }
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("qx_parent")), 3);
+
+    auto dyn = db->openRecordset(QStringLiteral("qx_parent"));
+    EXPECT_TRUE(dyn->updatable());
+    dyn->addNew();
+    dyn->setField(QStringLiteral("CCODE"), QStringLiteral("P9"));
+    dyn->setField(QStringLiteral("cName"), QStringLiteral("九号"));
+    dyn->update();
+    EXPECT_EQ(dyn->recordCount(), 4);
+    dyn->findFirst(QStringLiteral("cCode = 'P2'"));
+    dyn->edit();
+    dyn->setField(QStringLiteral("iQty"), 7.0);
+    dyn->update();
+    EXPECT_DOUBLE_EQ(dyn->field(QStringLiteral("iQty")).toDouble(), 7.0);
+
+    auto check = db->openRecordset(QStringLiteral("SELECT cName, iQty FROM qx_parent WHERE cCode = ?"),
+                                   RecordsetType::Snapshot, 0, {QStringLiteral("P9")});
+    ASSERT_EQ(check->recordCount(), 1);
+    EXPECT_EQ(check->field(0).toString(), QStringLiteral("九号"));
+    auto p2 = db->openRecordset(QStringLiteral("SELECT iQty FROM qx_parent WHERE cCode = 'P2'"),
+                                RecordsetType::Snapshot);
+    EXPECT_DOUBLE_EQ(p2->field(0).toDouble(), 7.0);
+    EXPECT_EQ(count(QStringLiteral("qx_parent")), 4);
+}
+
+TEST_P(DatabaseTest, FindComparesExactlyAndNeverParsesAValue)
+{
+    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM qx_parent ORDER BY cCode"));
+    rs->findFirst(QStringLiteral("cCode='a''b'"));
+    ASSERT_FALSE(rs->noMatch());
+    EXPECT_EQ(rs->field(QStringLiteral("cName")).toString(), QStringLiteral("引号"));
+
+    // Exact: other case, trailing blank and a prefix do not match; the position stays.
+    rs->findFirst(QStringLiteral("[cCode]='P1'"));
+    ASSERT_FALSE(rs->noMatch());
+    for (const char* near : {"p1", "P1 ", "P"}) {
+        rs->findFirst(Criteria::eq(QStringLiteral("cCode"), QString::fromLatin1(near)));
+        EXPECT_TRUE(rs->noMatch()) << near;
+        EXPECT_EQ(rs->field(QStringLiteral("cCode")).toString(), QStringLiteral("P1"));
+    }
+    // Numbers numerically: the stored 2.5 is found by '2.50', NULL by nothing.
+    rs->findFirst(QStringLiteral("iQty='2.50'"));
+    ASSERT_FALSE(rs->noMatch());
+    EXPECT_EQ(rs->field(QStringLiteral("cCode")).toString(), QStringLiteral("P2"));
+    rs->findFirst(Criteria::eq(QStringLiteral("iQty"), QVariant()));
+    EXPECT_TRUE(rs->noMatch());
+
+    // A lone quote inside a value is refused, never read as "a" followed by junk.
+    for (const char* bad : {"cCode='a'b'", "cCode='a", "cCode=", "cCode='P1' or cName='x'",
+                            "cCode='P1' and", "='P1'"}) {
+        EXPECT_THROW(rs->findFirst(QString::fromLatin1(bad)), DbError) << bad;
+    }
+    EXPECT_THROW(rs->findFirst(QStringLiteral("cMissing='x'")), DbError);
+
+    // findNext walks on from the current row.
+    auto lines = db->openRecordset(QStringLiteral("SELECT * FROM qx_child ORDER BY id"),
+                                   RecordsetType::Snapshot);
+    const auto p1 = Criteria::eq(QStringLiteral("cParent"), QStringLiteral("P1"));
+    QList<int> ids;
+    for (lines->findFirst(p1); !lines->noMatch(); lines->findNext(p1))
+        ids << lines->field(QStringLiteral("id")).toInt();
+    EXPECT_EQ(ids, (QList<int>{1, 3, 5}));
+
+    // A quote travels as a bound value into the database and back.
+    db->execute(QStringLiteral("INSERT INTO qx_child (id, cParent, cNote) VALUES (?, ?, ?)"),
+                {99, QStringLiteral("a'b"), QStringLiteral("x';--")});
+    auto quoted = db->openRecordset(QStringLiteral("SELECT cNote FROM qx_child WHERE cParent = ?"),
+                                    RecordsetType::Snapshot, 0, {QStringLiteral("a'b")});
+    ASSERT_EQ(quoted->recordCount(), 1);
+    EXPECT_EQ(quoted->field(0).toString(), QStringLiteral("x';--"));
+}
+
+TEST_P(DatabaseTest, FilterShowsOneParentsLinesAndSurvivesRequery)
+{
+    auto lines = db->openRecordset(QStringLiteral("SELECT * FROM qx_child ORDER BY id"),
+                                   RecordsetType::Snapshot);
+    lines->setFilter(Criteria::eq(QStringLiteral("cParent"), QStringLiteral("P2")));
+    ASSERT_EQ(lines->recordCount(), 3);
+    EXPECT_EQ(lines->absolutePosition(), 0);
+    EXPECT_EQ(lines->value(0, lines->fieldIndex(QStringLiteral("id"))).toInt(), 2);
+    EXPECT_EQ(lines->value(2, lines->fieldIndex(QStringLiteral("id"))).toInt(), 6);
+    lines->setFilter(Criteria::eq(QStringLiteral("cParent"), QStringLiteral("P1"))
+                         .andEq(QStringLiteral("cNote"), QStringLiteral("n3")));
+    ASSERT_EQ(lines->recordCount(), 1);
+    EXPECT_EQ(lines->field(QStringLiteral("id")).toInt(), 3);
+    lines->setFilter(Criteria::eq(QStringLiteral("cParent"), QStringLiteral("nobody")));
+    EXPECT_TRUE(lines->bof() && lines->eof());
+
+    // Another workstation adds a line; requery brings it in and keeps the filter.
+    auto other = Database::open(cs);
+    other->execute(QStringLiteral("INSERT INTO qx_child (id, cParent, cNote) VALUES (7, 'P2', 'n7')"));
+    lines->setFilter(Criteria::eq(QStringLiteral("cParent"), QStringLiteral("P2")));
+    EXPECT_EQ(lines->recordCount(), 3);
+    lines->requery();
+    EXPECT_EQ(lines->recordCount(), 4);
+    lines->clearFilter();
+    EXPECT_EQ(lines->recordCount(), 7);
+
+    // A line edited through a dynaset moves to the filter of its new parent.
+    auto dyn = db->openRecordset(QStringLiteral("qx_child"));
+    dyn->setFilter(Criteria::eq(QStringLiteral("cParent"), QStringLiteral("P1")));
+    ASSERT_EQ(dyn->recordCount(), 3);
+    dyn->edit();
+    dyn->setField(QStringLiteral("cParent"), QStringLiteral("P2"));
+    dyn->update();
+    dyn->setFilter(Criteria::eq(QStringLiteral("cParent"), QStringLiteral("P1")));
+    EXPECT_EQ(dyn->recordCount(), 2);
+    dyn->setFilter(Criteria::eq(QStringLiteral("cParent"), QStringLiteral("P2")));
+    EXPECT_EQ(dyn->recordCount(), 5);
+}
+
+TEST_P(DatabaseTest, DatabaseErrorsArriveWithTheirKind)
+{
+    // Over-long text in a checked column.
+    EXPECT_EQ(kindOf([&] {
+                  db->execute(QStringLiteral("INSERT INTO qx_parent (cCode, cName) VALUES (?, ?)"),
+                              {QStringLiteral("P5"), QStringLiteral("十一个汉字的名称太长了啊")});
+              }),
+              DbErrorKind::TooLong);
+    // A parent that lines still refer to.
+    EXPECT_EQ(kindOf([&] { db->execute(QStringLiteral("DELETE FROM qx_parent WHERE cCode = ?"), {QStringLiteral("P1")}); }),
+              DbErrorKind::InUse);
+    // A line whose parent is gone.
+    EXPECT_EQ(kindOf([&] {
+                  db->execute(QStringLiteral("INSERT INTO qx_child (id, cParent) VALUES (?, ?)"),
+                              {50, QStringLiteral("gone")});
+              }),
+              DbErrorKind::RecordDeleted);
+    EXPECT_EQ(kindOf([&] {
+                  db->execute(QStringLiteral("INSERT INTO qx_parent (cCode) VALUES (?)"), {QStringLiteral("P1")});
+              }),
+              DbErrorKind::Duplicate);
+    EXPECT_EQ(kindOf([&] { db->openRecordset(QStringLiteral("qx_missing")); }), DbErrorKind::Other);
+    EXPECT_EQ(kindOf([&] { db->openRecordset(QStringLiteral("SELECT nothing FROM qx_parent")); }),
+              DbErrorKind::Other);
+    EXPECT_EQ(kindOf([&] { db->execute(QStringLiteral("INSERT INTO qx_child (id, cParent) VALUES (?, ?)"), {QStringLiteral("abc"), QStringLiteral("P1")}); }),
+              DbErrorKind::Other);  // not a number for an integer key
+
+    // Through a dynaset too; the failed update leaves the fetched row as it was.
+    auto rs = db->openRecordset(QStringLiteral("qx_parent"));
+    rs->findFirst(QStringLiteral("cCode='P2'"));
+    rs->edit();
+    rs->setField(QStringLiteral("cName"), QStringLiteral("这是一个过长的名称文字"));
+    EXPECT_EQ(kindOf([&] { rs->update(); }), DbErrorKind::TooLong);
+    rs->cancelUpdate();
+    EXPECT_EQ(rs->field(QStringLiteral("cName")).toString(), QStringLiteral("二号"));
+    rs->findFirst(QStringLiteral("cCode='P1'"));
+    EXPECT_EQ(kindOf([&] { rs->deleteCurrent(); }), DbErrorKind::InUse);
+    EXPECT_EQ(count(QStringLiteral("qx_parent")), 3);
+}
+
+TEST_P(DatabaseTest, RowRemovedByAnotherWorkstationIsRecordDeleted)
+{
+    auto lines = db->openRecordset(QStringLiteral("qx_child"));
+    auto nokey = db->openRecordset(QStringLiteral("qx_nokey"));
+    db->execute(QStringLiteral("INSERT INTO qx_nokey (cA, iB) VALUES (?, ?)"), {QStringLiteral("x"), QVariant()});
+    nokey->requery();
+    ASSERT_EQ(nokey->recordCount(), 1);
+
+    auto other = Database::open(cs);
+    other->execute(QStringLiteral("DELETE FROM qx_child"));
+    other->execute(QStringLiteral("DELETE FROM qx_nokey"));
+
+    lines->findFirst(QStringLiteral("id='4'"));
+    ASSERT_FALSE(lines->noMatch());
+    lines->edit();
+    lines->setField(QStringLiteral("cNote"), QStringLiteral("new"));
+    EXPECT_EQ(kindOf([&] { lines->update(); }), DbErrorKind::RecordDeleted);
+    lines->cancelUpdate();
+    EXPECT_EQ(kindOf([&] { lines->deleteCurrent(); }), DbErrorKind::RecordDeleted);
+
+    // Without a primary key every column locates the row, NULL included.
+    nokey->edit();
+    nokey->setField(QStringLiteral("iB"), 1);
+    EXPECT_EQ(kindOf([&] { nokey->update(); }), DbErrorKind::RecordDeleted);
+    other->execute(QStringLiteral("INSERT INTO qx_nokey (cA, iB) VALUES (?, ?)"), {QStringLiteral("x"), QVariant()});
+    nokey->edit();
+    nokey->setField(QStringLiteral("iB"), 1);
+    nokey->update();
+    auto check = other->openRecordset(QStringLiteral("SELECT iB FROM qx_nokey"), RecordsetType::Snapshot);
+    EXPECT_EQ(check->field(0).toInt(), 1);
+
+    // Deleting through a dynaset leaves the next row for moveNext.
+    other->execute(QStringLiteral("INSERT INTO qx_child (id, cParent) VALUES (1, 'P1'), (2, 'P1'), (3, 'P2')"));
+    lines->requery();
+    ASSERT_EQ(lines->recordCount(), 3);
+    lines->findFirst(QStringLiteral("id='2'"));
+    lines->deleteCurrent();
+    lines->moveNext();
+    EXPECT_EQ(lines->field(QStringLiteral("id")).toInt(), 3);
+    EXPECT_EQ(lines->recordCount(), 2);
+    EXPECT_EQ(count(QStringLiteral("qx_child")), 2);
+}
+
+TEST_P(DatabaseTest, TransactionGuardRollsBackUnlessCommitted)
+{
+    try {
+        Transaction t(*db);
+        EXPECT_TRUE(db->inTransaction());
+        EXPECT_THROW(db->beginTrans(), DbError);  // no nesting
+        db->execute(QStringLiteral("DELETE FROM qx_child"));
+        db->execute(QStringLiteral("INSERT INTO qx_parent (cCode) VALUES (?)"), {QStringLiteral("P1")});
+        ADD_FAILURE() << "duplicate accepted";
+        t.commit();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbErrorKind::Duplicate);
+    }
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(count(QStringLiteral("qx_child")), 6);
+
+    {
+        Transaction t(*db);
+        db->execute(QStringLiteral("DELETE FROM qx_child WHERE cParent = ?"), {QStringLiteral("P2")});
+        t.commit();
+    }
+    EXPECT_EQ(count(QStringLiteral("qx_child")), 3);
+    auto other = Database::open(cs);
+    auto seen = other->openRecordset(QStringLiteral("SELECT count(*) FROM qx_child"), RecordsetType::Snapshot);
+    EXPECT_EQ(seen->field(0).toInt(), 3);
+
+    db->rollback();  // outside a transaction: nothing happens
+    EXPECT_THROW(db->commitTrans(), DbError);
+}
+
+TEST_P(DatabaseTest, WriterHeldElsewhereIsAConcurrentChange)
+{
+    // Another workstation holds the write lock (SQLite) or the row (PostgreSQL); this one gives
+    // up after the busy/lock timeout instead of hanging.
+    auto other = Database::open(cs);
+    other->beginTrans();
+    other->execute(QStringLiteral("UPDATE qx_parent SET cName = ? WHERE cCode = ?"),
+                   {QStringLiteral("别人"), QStringLiteral("P1")});
+    const DbErrorKind kind = kindOf([&] {
+        Transaction t(*db);
+        db->execute(QStringLiteral("UPDATE qx_parent SET cName = ? WHERE cCode = ?"),
+                    {QStringLiteral("我"), QStringLiteral("P1")});
+        t.commit();
+    });
+    EXPECT_EQ(kind, DbErrorKind::ConcurrentChange);
+    EXPECT_FALSE(db->inTransaction());
+    other->rollback();
+    db->execute(QStringLiteral("UPDATE qx_parent SET cName = ? WHERE cCode = ?"),
+                {QStringLiteral("我"), QStringLiteral("P1")});
+}
+
+QX_INSTANTIATE_BACKENDS(DatabaseTest);
+
+}  // namespace
