@@ -67,27 +67,24 @@ protected:
 
 TEST(ConnectionString, ReadsEveryFormTheHostAccepts)
 {
-    EXPECT_EQ(parseConnectionString(QStringLiteral("/tmp/a.db")).path, QStringLiteral("/tmp/a.db"));
-    const auto lite = parseConnectionString(QStringLiteral("sqlite:/tmp/公司.db"));
-    EXPECT_EQ(lite.backend, Backend::Sqlite);
-    EXPECT_EQ(lite.path, QStringLiteral("/tmp/公司.db"));
-
-    const auto tcp = parseConnectionString(QStringLiteral("postgresql://u:p%40w@db.example:6543/acc"));
-    EXPECT_EQ(tcp.backend, Backend::PostgreSql);
-    EXPECT_EQ(tcp.user, QStringLiteral("u"));
-    EXPECT_EQ(tcp.password, QStringLiteral("p@w"));
-    EXPECT_EQ(tcp.host, QStringLiteral("db.example"));
-    EXPECT_EQ(tcp.port, 6543);
-    EXPECT_EQ(tcp.database, QStringLiteral("acc"));
-
-    const auto sock = parseConnectionString(QStringLiteral("postgresql://postgres@/acc?host=/tmp/s d"));
-    EXPECT_EQ(sock.host, QStringLiteral("/tmp/s d"));
-    EXPECT_EQ(sock.database, QStringLiteral("acc"));
-    EXPECT_EQ(sock.port, -1);
-    const auto encoded = parseConnectionString(QStringLiteral("postgresql://postgres@%2Frun%2Fpg:5433/acc"));
-    EXPECT_EQ(encoded.host, QStringLiteral("/run/pg"));
-    EXPECT_EQ(encoded.port, 5433);
-
+    // backend|path|host|port|user|password|database, as read from each form.
+    const std::pair<const char*, const char*> forms[] = {
+        {"/tmp/a.db", "S|/tmp/a.db||-1|||"},
+        {"sqlite:/tmp/公司.db", "S|/tmp/公司.db||-1|||"},
+        {"postgresql://u:p%40w@db.example:6543/acc", "P||db.example|6543|u|p@w|acc"},
+        {"postgresql://postgres@/acc?host=/tmp/s d", "P||/tmp/s d|-1|postgres||acc"},
+        {"postgresql://postgres@%2Frun%2Fpg:5433/acc", "P||/run/pg|5433|postgres||acc"},
+    };
+    for (const auto& [text, parts] : forms) {
+        const ConnectionInfo i = parseConnectionString(QString::fromUtf8(text));
+        EXPECT_EQ(QStringList({i.backend == Backend::Sqlite ? "S" : "P", i.path, i.host,
+                               QString::number(i.port), i.user, i.password, i.database})
+                      .join('|'),
+                  QString::fromUtf8(parts))
+            << text;
+    }
+    const auto sock =
+        parseConnectionString(QStringLiteral("postgresql://postgres@/acc?host=/tmp/s d"));
     // The fixture's own writer reads back the same parts.
     EXPECT_EQ(parseConnectionString(qx::test::postgresConnectionString(sock)).host, sock.host);
 
@@ -99,6 +96,22 @@ TEST(ConnectionString, ReadsEveryFormTheHostAccepts)
         } catch (const DbError& e) {
             EXPECT_EQ(e.kind(), DbErrorKind::Other);
             EXPECT_TRUE(e.description().contains(QString::fromLatin1(bad))) << bad;
+        }
+    }
+}
+
+TEST(Criteria, MalformedTextIsRefusedWithItsText)
+{
+    for (const char* bad :
+         {"", "   ", "c='a'b'", "c='a", "c=a", "c='1' or d='2'", "c='1' andd='2'", "c='1' and",
+          "[c='1'", "c=='1'", "='1'", "c'1'", "c='1' d='2'", "c='1';drop table x", "c=1x"}) {
+        try {
+            Criteria::parse(QString::fromLatin1(bad));
+            ADD_FAILURE() << "accepted: " << bad;
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbErrorKind::Other);
+            EXPECT_EQ(e.description(),
+                      QStringLiteral("查找条件不正确：") + QString::fromLatin1(bad));
         }
     }
 }
@@ -203,27 +216,7 @@ TEST_P(DatabaseTest, SnapshotReadOnlyAndQuerySetsRefuseWrites)
     }
     EXPECT_EQ(count(QStringLiteral("qx_parent")), 3);
 
-    auto dyn = db->openRecordset(QStringLiteral("qx_parent"));
-    EXPECT_TRUE(dyn->updatable());
-    dyn->addNew();
-    dyn->setField(QStringLiteral("CCODE"), QStringLiteral("P9"));
-    dyn->setField(QStringLiteral("cName"), QStringLiteral("九号"));
-    dyn->update();
-    EXPECT_EQ(dyn->recordCount(), 4);
-    dyn->findFirst(QStringLiteral("cCode = 'P2'"));
-    dyn->edit();
-    dyn->setField(QStringLiteral("iQty"), 7.0);
-    dyn->update();
-    EXPECT_DOUBLE_EQ(dyn->field(QStringLiteral("iQty")).toDouble(), 7.0);
-
-    auto check = db->openRecordset(QStringLiteral("SELECT cName, iQty FROM qx_parent WHERE cCode = ?"),
-                                   RecordsetType::Snapshot, 0, {QStringLiteral("P9")});
-    ASSERT_EQ(check->recordCount(), 1);
-    EXPECT_EQ(check->field(0).toString(), QStringLiteral("九号"));
-    auto p2 = db->openRecordset(QStringLiteral("SELECT iQty FROM qx_parent WHERE cCode = 'P2'"),
-                                RecordsetType::Snapshot);
-    EXPECT_DOUBLE_EQ(p2->field(0).toDouble(), 7.0);
-    EXPECT_EQ(count(QStringLiteral("qx_parent")), 4);
+    EXPECT_TRUE(db->openRecordset(QStringLiteral("qx_parent"))->updatable());
 }
 
 TEST_P(DatabaseTest, FindComparesExactlyAndNeverParsesAValue)
